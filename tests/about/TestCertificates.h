@@ -1,0 +1,51 @@
+#pragma once
+// Certificates for the TLS tests of the download, made once for this purpose and valid from
+// 2000 to 2126: a test authority, a certificate it signed for "localhost", and a self-signed
+// one for "localhost" with the same key.
+
+#include <QByteArray>
+
+namespace vrx::test {
+
+const QByteArray TestAuthorityPem = R"(-----BEGIN CERTIFICATE-----
+MIIBgzCCASqgAwIBAgIUGWVyAWxq1BC67/yHkd/4BIPrkrowCgYIKoZIzj0EAwIw
+HzEdMBsGA1UEAwwUdnJ4cHYgdGVzdCBhdXRob3JpdHkwIBcNMDAwMTAxMDAwMDAw
+WhgPMjEyNjAxMDEwMDAwMDBaMB8xHTAbBgNVBAMMFHZyeHB2IHRlc3QgYXV0aG9y
+aXR5MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE2T37ZSCQoe58J4OP2h/gEGjx
+Sh6ydNa82kobDYIQxqy6n6a/QoMN2hddcWC2KYVwqAFPCLBMQtQDemRjvGpHXqNC
+MEAwDwYDVR0TAQH/BAUwAwEB/zAOBgNVHQ8BAf8EBAMCAQYwHQYDVR0OBBYEFEBR
+dzFnnbkBkj5sOk5kP+m84wqnMAoGCCqGSM49BAMCA0cAMEQCIG4gaifS8D7+z9JC
+hu9I/b1Y/JSRrkDrgBmf4R6Hhm30AiB75aPGaYuerNpKL0aTSN6xklGkZgzG53nE
+JtZizGxfjQ==
+-----END CERTIFICATE-----)";
+
+const QByteArray LocalhostCertificatePem = R"(-----BEGIN CERTIFICATE-----
+MIIBkzCCATmgAwIBAgIUCE9yUoZ9tPEEv2H8NU5FJ5SjLPQwCgYIKoZIzj0EAwIw
+HzEdMBsGA1UEAwwUdnJ4cHYgdGVzdCBhdXRob3JpdHkwIBcNMDAwMTAxMDAwMDAw
+WhgPMjEyNjAxMDEwMDAwMDBaMBQxEjAQBgNVBAMMCWxvY2FsaG9zdDBZMBMGByqG
+SM49AgEGCCqGSM49AwEHA0IABOVYfTyNh0G9dLayFe7JF+hHYl+vnlVDpVbW2I9q
+7TjW2hd+2D1Hf5KYLbSgo2jbaRFy8wdFEmMrIJaINvgY+zOjXDBaMAwGA1UdEwEB
+/wQCMAAwFAYDVR0RBA0wC4IJbG9jYWxob3N0MBMGA1UdJQQMMAoGCCsGAQUFBwMB
+MB8GA1UdIwQYMBaAFEBRdzFnnbkBkj5sOk5kP+m84wqnMAoGCCqGSM49BAMCA0gA
+MEUCIDd8sjJcBhw3zTs5bePCctyqjUzx+Pnf3f8oBr1taaUsAiEA1kLf0guhe794
+xECg22EbTYyIm7yescaC0/vQ6kzt+KA=
+-----END CERTIFICATE-----)";
+
+const QByteArray SelfSignedLocalhostPem = R"(-----BEGIN CERTIFICATE-----
+MIIBZzCCAQ2gAwIBAgIUAbiSNG1O5MMiXjhwSs25Xm/x9aMwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJbG9jYWxob3N0MCAXDTAwMDEwMTAwMDAwMFoYDzIxMjYwMTAx
+MDAwMDAwWjAUMRIwEAYDVQQDDAlsb2NhbGhvc3QwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAATlWH08jYdBvXS2shXuyRfoR2Jfr55VQ6VW1tiPau041toXftg9R3+S
+mC20oKNo22kRcvMHRRJjKyCWiDb4GPszozswOTAMBgNVHRMBAf8EAjAAMBQGA1Ud
+EQQNMAuCCWxvY2FsaG9zdDATBgNVHSUEDDAKBggrBgEFBQcDATAKBggqhkjOPQQD
+AgNIADBFAiBxf45cStdAOcunvpc4ufcgfQMAK1xQ+tv8/Nt0vyYH0QIhAMjBn38j
+caiDDxrq5TLdxmAB6/OFEW3fd+LKcrmcP9w9
+-----END CERTIFICATE-----)";
+
+const QByteArray LocalhostKeyPem = R"(-----BEGIN EC PRIVATE KEY-----
+MHcCAQEEIE3DMByD2cR5PHVTLkV992/vdQcah5irijxGCpzkEiWDoAoGCCqGSM49
+AwEHoUQDQgAE5Vh9PI2HQb10trIV7skX6EdiX6+eVUOlVtbYj2rtONbaF37YPUd/
+kpgttKCjaNtpEXLzB0USYysglog2+Bj7Mw==
+-----END EC PRIVATE KEY-----)";
+
+} // namespace vrx::test
